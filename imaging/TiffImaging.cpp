@@ -1,0 +1,1 @@
+#include "TiffImaging.h"
