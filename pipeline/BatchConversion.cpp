@@ -1,1 +1,5 @@
 #include "BatchConversion.h"
+
+#include "ConverterWindow.h"
+
+void ConverterWindow::ConvertButtonClick() {}

@@ -1,1 +1,6 @@
 #include "DecoderRun.h"
+
+#include "ConverterWindow.h"
+
+bool ConverterWindow::CheckDecoder() { return false; }
+bool ConverterWindow::RunDecoder() { return false; }

@@ -1,1 +1,3 @@
 #include "Preview.h"
+
+void ConverterWindow::PreviewButtonClick() {}

@@ -1,1 +1,5 @@
 #include "WorkingFiles.h"
+
+#include "ConverterWindow.h"
+
+void ConverterWindow::DeleteTempFiles() {}
