@@ -4,6 +4,7 @@
 #include "ConverterWindow.h"
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ public:
     bool picture_load_fails = false;
     WidgetRect list_geometry{12, 21, 357, 164};
     int file_group_width = 383;
+    std::function<void()> on_pump;      // runs at every pump, as a user's click would
 
     // What the test reads.
     std::vector<std::string> informations;
@@ -53,7 +55,7 @@ public:
         preview_button_enabled = on;
         normal_cursor = on;
         enabled_states.push_back(on);
-        ++pumps;
+        ProcessMessages();
     }
     void ShowInformation(const std::string& text) override { informations.push_back(text); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
@@ -65,7 +67,11 @@ public:
         confirm_answers.pop_front();
         return answer;
     }
-    void ProcessMessages() override { ++pumps; }
+    void ProcessMessages() override
+    {
+        ++pumps;
+        if (on_pump) on_pump();
+    }
     bool CameraWhiteBalanceChecked() const override { return camera_white_balance; }
     bool AverageWhiteBalanceChecked() const override { return average_white_balance; }
     std::string FolderText() const override { return folder_text; }
