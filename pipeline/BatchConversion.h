@@ -7,3 +7,9 @@
 // 2 GIF, 3 PNG, 4 a copy of the TIFF itself). Never raises; the success test tells.
 void WriteOutputFile(int format_index, const std::string& temp_tiff, const std::string& dest_file,
                      int jpeg_quality = 100);
+
+// Writes as WriteOutputFile, then applies the success test to what the write left: true when
+// dest_file now holds a non-empty file that this write put there. An older output that the writer
+// failed to replace does not count. Raises std::system_error when the output's size cannot be read.
+bool WriteOutputFileChecked(int format_index, const std::string& temp_tiff, const std::string& dest_file,
+                            int jpeg_quality = 100);
