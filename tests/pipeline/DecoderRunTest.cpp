@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,8 @@ struct BrokenDecoderCase {
     std::function<void(const std::string& path)> plant;
 };
 
+void PrintTo(const BrokenDecoderCase& c, std::ostream* out) { *out << c.label; }
+
 class BrokenDecoder : public DecoderFolders, public ::testing::WithParamInterface<BrokenDecoderCase> {};
 
 TEST_P(BrokenDecoder, OneBoxThenACorrectedDecoderPasses)
@@ -184,6 +187,8 @@ struct CommandCase {
     std::vector<std::string> arguments;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << (c.w ? "-w " : "") << (c.a ? "-a" : ""); }
+
 class CommandLines : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandLines, PieceByPiece)
@@ -235,6 +240,8 @@ struct FakeRunCase {
     const char* body;
     bool result;
 };
+
+void PrintTo(const FakeRunCase& c, std::ostream* out) { *out << c.label; }
 
 class FakeRun : public DecoderFolders, public ::testing::WithParamInterface<FakeRunCase> {};
 
@@ -362,6 +369,7 @@ struct SampleCase {
     bool w;
     bool a;
 };
+void PrintTo(const SampleCase& c, std::ostream* out) { *out << c.file << (c.w ? " -w" : "") << (c.a ? " -a" : ""); }
 
 class RealDecoder : public DecoderFolders, public ::testing::WithParamInterface<SampleCase> {
 protected:
@@ -397,7 +405,16 @@ std::vector<SampleCase> GoodSamples()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, RealDecoder, ::testing::ValuesIn(GoodSamples()));
+// "real/nikon-d1.NEF" with -w becomes "nikon_d1_w".
+std::string SampleName(const ::testing::TestParamInfo<SampleCase>& info)
+{
+    std::string name = fs::path(info.param.file).stem().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name + (info.param.w ? "_w" : "") + (info.param.a ? "_a" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, RealDecoder, ::testing::ValuesIn(GoodSamples()), SampleName);
 
 class RealDecoderRefuses : public RealDecoder {};
 
@@ -418,6 +435,7 @@ INSTANTIATE_TEST_SUITE_P(Samples, RealDecoderRefuses,
                              {"bad/film-scanner.nef", false, false},
                              {"bad/truncated-128-bytes.nef", false, false},
                              {"bad/no-such-file.nef", false, false},  // the copy fails: the decoder finds nothing
-                         }));
+                         }),
+                         SampleName);
 
 }  // namespace

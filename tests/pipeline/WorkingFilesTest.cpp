@@ -28,6 +28,8 @@ struct ExtensionCase {
     std::string expected;
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* out) { *out << c.name << " + " << c.suffix; }
+
 class ReplaceExtensionTable : public ::testing::TestWithParam<ExtensionCase> {};
 
 TEST_P(ReplaceExtensionTable, ReplacesOnlyTheLastExtension)
@@ -71,6 +73,8 @@ struct OutputCase {
     std::string expected_posix;    // under "/out/"
     std::string expected_windows;  // under "C:\\Out\\"
 };
+
+void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.file_name << " as " << c.format_index; }
 
 class OutputNameTable : public ::testing::TestWithParam<OutputCase> {};
 

@@ -69,6 +69,8 @@ struct ExistenceCase {
     bool folder;
 };
 
+void PrintTo(const ExistenceCase& c, std::ostream* out) { *out << c.label; }
+
 class Existence : public ScratchFolder, public ::testing::WithParamInterface<ExistenceCase> {};
 
 TEST_P(Existence, TellsFilesFromFolders)
@@ -182,6 +184,8 @@ struct ForceCase {
     bool made;
 };
 
+void PrintTo(const ForceCase& c, std::ostream* out) { *out << c.relative; }
+
 class Force : public ScratchFolder, public ::testing::WithParamInterface<ForceCase> {};
 
 TEST_P(Force, CreatesEveryMissingParent)
@@ -213,6 +217,8 @@ struct SizeCase {
     off_t size;
     int error;  // 0 when the size is returned
 };
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.size << " bytes"; }
 
 class Size32 : public ScratchFolder, public ::testing::WithParamInterface<SizeCase> {};
 

@@ -86,6 +86,8 @@ struct ExitCase {
     int code;  // exit status, or the signal when it did not exit
 };
 
+void PrintTo(const ExitCase& c, std::ostream* out) { *out << c.script; }
+
 class ExitStatus : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(ExitStatus, WaitReturnsTheStatusOfTheEnd)

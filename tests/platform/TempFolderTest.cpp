@@ -97,6 +97,8 @@ struct RefusalCase {
     int error;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.label; }
+
 class Refusal : public TempDirSet, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(Refusal, SomethingPlantedAtTheNameIsRefused)
