@@ -1,6 +1,7 @@
 // One NEF decoded again and again, two ways in turn: our per-file working steps (remove the last
 // working files, copy the source into the private temporary folder, RunDecoder) and `dcraw -T` run
-// directly on the same file. Prints the seconds of every round, the medians and their ratio.
+// directly on the same file. Prints every round and the medians of wall time and of processor time
+// (the decoder's and this process's own, which holds up better on a busy machine), with ratios.
 // Usage: decoder_run_bench NEF ROUNDS   (decoder_run_bench.sh makes the NEF and runs it)
 #include "FileSystem.h"
 #include "ProgramFolder.h"
@@ -9,6 +10,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -16,8 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -25,11 +27,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double SecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 double Median(std::vector<double> values)
 {
@@ -47,8 +44,34 @@ long StatusKilobytes(const std::string& field)
     return -1;
 }
 
+// Processor seconds spent so far by this process and by its ended children together.
+double ProcessorSeconds()
+{
+    double total = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
+
+struct Measure {
+    double wall = 0;
+    double processor = 0;
+};
+
+Measure Time(const std::function<void()>& work)
+{
+    const double processor = ProcessorSeconds();
+    const auto start = Clock::now();
+    work();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), ProcessorSeconds() - processor};
+}
+
 // The reference: the system's dcraw as a user would type it, quiet, waited for.
-double RunDcrawDirectly(const std::string& nef)
+void RunDcrawDirectly(const std::string& nef)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -56,33 +79,24 @@ double RunDcrawDirectly(const std::string& nef)
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::string program = "dcraw", option = "-T", input = nef;
     char* argv[] = {program.data(), option.data(), input.data(), nullptr};
-    const auto start = Clock::now();
     pid_t pid = 0;
     int status = 0;
     if (posix_spawnp(&pid, "dcraw", &actions, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid) {
         std::fprintf(stderr, "dcraw did not run\n");
         std::exit(1);
     }
-    const double seconds = SecondsSince(start);
     posix_spawn_file_actions_destroy(&actions);
-    return seconds;
 }
 
-// Ours: what the batch does for each file once the names are made. Returns the seconds of the
-// whole and of the removal and copy alone.
-std::pair<double, double> RunOurSteps(FakeConverterWindow& window)
+// Ours: what the batch does for each file once the names are made.
+void RunOurSteps(FakeConverterWindow& window)
 {
-    const auto start = Clock::now();
     window.DeleteTempFiles();
     CopyFileReplacing(window.Source_File, window.Temp_File);
-    const double preparation = SecondsSince(start);
-    const bool ok = window.RunDecoder();
-    const double seconds = SecondsSince(start);
-    if (!ok) {
+    if (!window.RunDecoder()) {
         std::fprintf(stderr, "RunDecoder failed: %s\n", window.errors.empty() ? "" : window.errors.back().c_str());
         std::exit(1);
     }
-    return {seconds, preparation};
 }
 
 }  // namespace
@@ -101,23 +115,29 @@ int main(int argc, char* argv[])
     window.Temp_TIFF = ReplaceExtension(window.Temp_File, ".tiff");
 
     const int rounds = std::atoi(argv[2]);
-    std::vector<double> ours, preparation, direct;
+    std::vector<double> ours, direct, ours_cpu, direct_cpu, ratios;
     const long start_kb = StatusKilobytes("VmHWM:");
     for (int round = 1; round <= rounds; ++round) {
         // Alternate who goes first, so that neither always finds the caches warmed by the other.
-        if (round % 2 == 0) direct.push_back(RunDcrawDirectly(argv[1]));
-        const auto [seconds, copy] = RunOurSteps(window);
-        ours.push_back(seconds);
-        preparation.push_back(copy);
-        if (round % 2 == 1) direct.push_back(RunDcrawDirectly(argv[1]));
-        std::printf("round %d: copy + RunDecoder %.3f s (removal and copy %.3f s), dcraw -T %.3f s\n", round,
-                    ours.back(), preparation.back(), direct.back());
+        Measure mine, theirs;
+        if (round % 2 == 0) theirs = Time([&] { RunDcrawDirectly(argv[1]); });
+        mine = Time([&] { RunOurSteps(window); });
+        if (round % 2 == 1) theirs = Time([&] { RunDcrawDirectly(argv[1]); });
+        ours.push_back(mine.wall);
+        direct.push_back(theirs.wall);
+        ours_cpu.push_back(mine.processor);
+        direct_cpu.push_back(theirs.processor);
+        ratios.push_back(mine.wall / theirs.wall);
+        std::printf("round %d: copy + RunDecoder %.3f s (cpu %.3f s), dcraw -T %.3f s (cpu %.3f s)\n", round, mine.wall,
+                    mine.processor, theirs.wall, theirs.processor);
         std::fflush(stdout);
     }
     window.DeleteTempFiles();
-    std::printf("median: copy + RunDecoder %.3f s (removal and copy %.3f s), dcraw -T %.3f s, ratio %.3f;"
-                " our process peak %ld KB (+%ld KB over the runs)\n",
-                Median(ours), Median(preparation), Median(direct), Median(ours) / Median(direct),
-                StatusKilobytes("VmHWM:"), StatusKilobytes("VmHWM:") - start_kb);
+    std::printf("median wall: copy + RunDecoder %.3f s, dcraw -T %.3f s, ratio %.3f (median of the rounds' ratios %.3f)\n",
+                Median(ours), Median(direct), Median(ours) / Median(direct), Median(ratios));
+    std::printf("median cpu:  copy + RunDecoder %.3f s, dcraw -T %.3f s, ratio %.3f\n", Median(ours_cpu),
+                Median(direct_cpu), Median(ours_cpu) / Median(direct_cpu));
+    std::printf("this process's peak %ld KB (+%ld KB over the runs)\n", StatusKilobytes("VmHWM:"),
+                StatusKilobytes("VmHWM:") - start_kb);
     return 0;
 }
