@@ -110,11 +110,38 @@ TConvertForm::~TConvertForm()
 
 void TConvertForm::CreateControls()
 {
+    CreateFileGroup();
+    CreateFolderGroup();
+    CreateFormatGroup();
+    ConvertButton = MakeButton("ConvertButton", QStringLiteral("Convert"), this, {249, 383, 68, 18});
+    CloseButton = MakeButton("CloseButton", QStringLiteral("Exit"), this, {327, 383, 68, 18});
+    CreateWebLabel();
+    // The NEF filter names every letter case, for cameras write DSC_0001.NEF.
+    OpenDialog.filters = {QStringLiteral("NEF Files (*.[nN][eE][fF])"), QStringLiteral("All Files (*)")};
+    OpenDialog.default_suffix = QStringLiteral("nef");
+}
+
+void TConvertForm::CreateFileGroup()
+{
     FileGroupBox = MakeControl<CaptionedGroupBox>("FileGroupBox", this, {12, 9, 383, 251}, QStringLiteral("NEF Files"));
     // The image lies beneath the list, which the preview hides while the image is shown.
     PreviewImage = MakeControl<QLabel>("PreviewImage", FileGroupBox, {75, 7, 225, 157});
     PreviewImage->setScaledContents(true);
     PreviewImage->hide();
+    CreateFileList();
+    AddButton = MakeButton("AddButton", QStringLiteral("Add Files"), FileGroupBox, {12, 189, 68, 18});
+    AddFolderButton = MakeButton("AddFolderButton", QStringLiteral("Add Folder"), FileGroupBox, {84, 189, 68, 18});
+    PreviewButton = MakeButton("PreviewButton", QStringLiteral("View"), FileGroupBox, {157, 189, 67, 18});
+    RemoveButton = MakeButton("RemoveButton", QStringLiteral("Remove"), FileGroupBox, {230, 189, 67, 18});
+    RemoveAllButton = MakeButton("RemoveAllButton", QStringLiteral("Remove All"), FileGroupBox, {302, 189, 67, 18});
+    wCheckBox = MakeCheckBox("wCheckBox", QStringLiteral("Use camera white balance, if possible"), FileGroupBox,
+                             {179, 212, 190, 17});
+    aCheckBox = MakeCheckBox("aCheckBox", QStringLiteral("Average the whole image for white balance"), FileGroupBox,
+                             {149, 231, 220, 17});
+}
+
+void TConvertForm::CreateFileList()
+{
     FileListView = MakeControl<QTableWidget>("FileListView", FileGroupBox, {12, 21, 357, 164}, 0, 2);
     FileListView->setHorizontalHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Folder")});
     FileListView->setColumnWidth(0, 120);
@@ -135,27 +162,24 @@ void TConvertForm::CreateControls()
     list_palette.setColor(QPalette::Inactive, QPalette::Highlight, list_palette.color(QPalette::Inactive, QPalette::Base));
     list_palette.setColor(QPalette::Inactive, QPalette::HighlightedText, list_palette.color(QPalette::Inactive, QPalette::Text));
     FileListView->setPalette(list_palette);
+}
 
-    AddButton = MakeButton("AddButton", QStringLiteral("Add Files"), FileGroupBox, {12, 189, 68, 18});
-    AddFolderButton = MakeButton("AddFolderButton", QStringLiteral("Add Folder"), FileGroupBox, {84, 189, 68, 18});
-    PreviewButton = MakeButton("PreviewButton", QStringLiteral("View"), FileGroupBox, {157, 189, 67, 18});
-    RemoveButton = MakeButton("RemoveButton", QStringLiteral("Remove"), FileGroupBox, {230, 189, 67, 18});
-    RemoveAllButton = MakeButton("RemoveAllButton", QStringLiteral("Remove All"), FileGroupBox, {302, 189, 67, 18});
-    wCheckBox = MakeCheckBox("wCheckBox", QStringLiteral("Use camera white balance, if possible"), FileGroupBox,
-                             {179, 212, 190, 17});
-    aCheckBox = MakeCheckBox("aCheckBox", QStringLiteral("Average the whole image for white balance"), FileGroupBox,
-                             {149, 231, 220, 17});
-
+void TConvertForm::CreateFolderGroup()
+{
     FolderGroupBox = MakeControl<CaptionedGroupBox>("FolderGroupBox", this, {12, 266, 383, 52}, QStringLiteral("Output Folder"));
     FolderEdit = MakeControl<QLineEdit>("FolderEdit", FolderGroupBox, {12, 21, 288, 20});
     FolderButton = MakeButton("FolderButton", QStringLiteral("Browse"), FolderGroupBox, {308, 20, 67, 19});
+}
 
+// Five items in five columns of equal width across the group, each centred in the height below the
+// group's caption; an item's id in FormatItems is its index.
+void TConvertForm::CreateFormatGroup()
+{
     FormatRadioGroup = MakeControl<CaptionedGroupBox>("FormatRadioGroup", this, {12, 323, 383, 52},
-                                              QStringLiteral("Output Image Format"));
+                                                      QStringLiteral("Output Image Format"));
     FormatItems = new QButtonGroup(FormatRadioGroup);
     const QStringList formats = {QStringLiteral("JPG/JPEG"), QStringLiteral("BMP"), QStringLiteral("GIF"),
                                  QStringLiteral("PNG"), QStringLiteral("TIFF")};
-    // Five columns of equal width across the group, each item centred in the height below the title.
     for (int index = 0; index < formats.size(); ++index) {
         auto* item = new QRadioButton(formats[index], FormatRadioGroup);
         item->setObjectName(QStringLiteral("FormatItem%1").arg(index));
@@ -163,14 +187,10 @@ void TConvertForm::CreateControls()
         FormatItems->addButton(item, index);
     }
     FormatItems->button(0)->setChecked(true);
+}
 
-    // The NEF filter names every letter case, for cameras write DSC_0001.NEF.
-    OpenDialog.filters = {QStringLiteral("NEF Files (*.[nN][eE][fF])"), QStringLiteral("All Files (*)")};
-    OpenDialog.default_suffix = QStringLiteral("nef");
-
-    ConvertButton = MakeButton("ConvertButton", QStringLiteral("Convert"), this, {249, 383, 68, 18});
-    CloseButton = MakeButton("CloseButton", QStringLiteral("Exit"), this, {327, 383, 68, 18});
-
+void TConvertForm::CreateWebLabel()
+{
     WebLabel = MakeControl<LinkLabel>("WebLabel", this, {12, 385, 92, 13}, QString::fromLatin1(kWebAddress));
     QFont link_font = WindowFont(11);
     link_font.setUnderline(true);
@@ -281,9 +301,8 @@ void TConvertForm::SetWaitCursor(bool wait)
 
 void TConvertForm::SetControlsEnabled(bool enabled, EditColour colour)
 {
-    for (QWidget* control : {static_cast<QWidget*>(AddButton), static_cast<QWidget*>(AddFolderButton),
-                             static_cast<QWidget*>(PreviewButton), static_cast<QWidget*>(RemoveButton),
-                             static_cast<QWidget*>(RemoveAllButton), static_cast<QWidget*>(FolderEdit)})
+    using Controls = std::initializer_list<QWidget*>;
+    for (QWidget* control : Controls{AddButton, AddFolderButton, PreviewButton, RemoveButton, RemoveAllButton, FolderEdit})
         control->setEnabled(enabled);
 
     const QPalette system = QApplication::palette();
@@ -293,9 +312,7 @@ void TConvertForm::SetControlsEnabled(bool enabled, EditColour colour)
     FolderEdit->setPalette(edit_palette);
     FolderEdit->repaint();
 
-    for (QWidget* control : {static_cast<QWidget*>(FolderButton), static_cast<QWidget*>(ConvertButton),
-                             static_cast<QWidget*>(CloseButton), static_cast<QWidget*>(FormatRadioGroup),
-                             static_cast<QWidget*>(wCheckBox), static_cast<QWidget*>(aCheckBox)})
+    for (QWidget* control : Controls{FolderButton, ConvertButton, CloseButton, FormatRadioGroup, wCheckBox, aCheckBox})
         control->setEnabled(enabled);
 
     SetWaitCursor(!enabled);

@@ -80,7 +80,7 @@ public:
     int SelectedRow() const override;
     void SelectRow(int row) override;
     int FormatIndex() const override;
-    std::string ApplicationTitle() const override;
+    std::string ApplicationTitle() const override;  // the application's name (ApplyApplicationSettings)
     void SetCaption(const std::string& caption) override;
     void ShellOpen(const std::string& path) override;
     std::string PreviewButtonCaption() const override;
@@ -104,6 +104,11 @@ private:
     };
 
     void CreateControls();
+    void CreateFileGroup();
+    void CreateFileList();
+    void CreateFolderGroup();
+    void CreateFormatGroup();
+    void CreateWebLabel();
     void SetTabOrder();
     void ConnectHandlers();
     void OnClick(QPushButton* button, void (TConvertForm::*handler)());

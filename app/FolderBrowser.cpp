@@ -137,15 +137,17 @@ QString FolderBrowser::TypedFolder() const
     if (typed.isEmpty()) return SelectedFolder();
     if (QDir::isAbsolutePath(typed)) return CleanFolder(typed);
     const QString base = SelectedFolder().isEmpty() ? root_ : SelectedFolder();
-    return CleanFolder(base + QLatin1Char('/') + typed);
+    return CleanFolder(QDir(base).filePath(typed));
 }
 
+// A folder typed as a full path is taken wherever it lies: the tree keeps to the root folder, and
+// typing is the way out of a root that no longer fits the user's purpose.
 void FolderBrowser::accept()
 {
     const QString folder = TypedFolder();
-    if (!IsFolder(folder) || !InsideTree(folder)) {
+    if (!IsFolder(folder)) {
         NoteLabel->setText(folder.isEmpty() ? QStringLiteral("Choose a folder.")
-                                            : QStringLiteral("\"%1\" is not a folder that can be chosen here.").arg(folder));
+                                            : QStringLiteral("There is no folder \"%1\".").arg(folder));
         NameEdit->setFocus();
         NameEdit->selectAll();
         return;
@@ -158,7 +160,7 @@ void FolderBrowser::MakeNewFolder()
 {
     const QString parent = SelectedFolder().isEmpty() ? root_ : SelectedFolder();
     QString name = QStringLiteral("New Folder");
-    for (int n = 2; QFileInfo::exists(parent + QLatin1Char('/') + name); ++n) name = QStringLiteral("New Folder (%1)").arg(n);
+    for (int n = 2; QFileInfo::exists(QDir(parent).filePath(name)); ++n) name = QStringLiteral("New Folder (%1)").arg(n);
     const QModelIndex made = model_->mkdir(model_->index(parent), name);
     if (!made.isValid()) {
         NoteLabel->setText(QStringLiteral("A new folder cannot be made in \"%1\".").arg(parent));

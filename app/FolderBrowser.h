@@ -30,8 +30,8 @@ public:
     QString ChosenFolder() const { return chosen_; }
 
     // OK: takes the folder named in the edit box (a full path, or a name within the selected
-    // folder), or the selected one when the box is empty. A folder that does not exist, or that lies
-    // outside the tree, is refused and the dialog stays open.
+    // folder), or the selected one when the box is empty. A name that is not an existing folder is
+    // refused and the dialog stays open.
     void accept() override;
 
     QLabel* PromptLabel;

@@ -159,7 +159,8 @@ void FolderBrowserTest::okTakesTheTypedOrSelectedFolder_data()
     QTest::newRow("path leading back up") << "@root" << "" << "@root/a/.." << "@root";
     QTest::newRow("missing folder") << "@root" << "@root" << "missing" << "";
     QTest::newRow("a file") << "@root" << "@root" << "file.nef" << "";
-    QTest::newRow("folder outside the root") << "@root" << "@root" << "@sibling" << "";
+    QTest::newRow("full path outside the root") << "@root" << "@root" << "@sibling" << "@sibling";
+    QTest::newRow("name leading out of the root") << "@root" << "@root/a" << "../../sibling" << "@sibling";
     QTest::newRow("the top without a root") << "" << "" << "/" << "/";
 }
 
