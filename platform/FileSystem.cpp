@@ -134,7 +134,8 @@ bool CopyFileReplacing(const std::string& from, const std::string& to)
         target_info && target_info->st_dev == source_info.st_dev && target_info->st_ino == source_info.st_ino)
         return false;
 
-    Descriptor target(open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    // Non-blocking here too: a FIFO at the target fails at once instead of waiting for a reader.
+    Descriptor target(open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666));
     if (target.Get() < 0) return false;
     struct stat target_info {};
     const bool target_is_file = fstat(target.Get(), &target_info) == 0 && S_ISREG(target_info.st_mode);

@@ -156,10 +156,12 @@ TEST_F(CopyFile, AFullDeviceFailsAndIsNotRemoved)
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST_F(CopyFile, AFifoSourceFailsAtOnce)
+TEST_F(CopyFile, AFifoAtEitherEndFailsAtOnce)
 {
     Make(Entry::Fifo, root_, Path("pipe"));
     EXPECT_FALSE(CopyFileReplacing(Path("pipe"), Path("target")));
+    EXPECT_FALSE(CopyFileReplacing(Write("source", "data"), Path("pipe")));
+    EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
 using DeleteFile = ScratchFolder;
