@@ -1,5 +1,7 @@
 #include "JpegEncoder.h"
 
+#include "LargeMemory.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +51,7 @@ MemoryDestination& DestinationOf(j_compress_ptr info)
 void StartDestination(j_compress_ptr info)
 {
     MemoryDestination& destination = DestinationOf(info);
-    destination.data = static_cast<unsigned char*>(std::malloc(destination.capacity));
+    destination.data = static_cast<unsigned char*>(AllocateLarge(destination.capacity));
     if (destination.data == nullptr) {
         ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
     }

@@ -4,6 +4,7 @@
 #include "BmpEncoder.h"
 #include "GifEncoder.h"
 #include "JpegEncoder.h"
+#include "LargeMemory.h"
 #include "PngEncoder.h"
 
 #include <fcntl.h>
@@ -53,7 +54,7 @@ std::uint32_t* AllocateWhitePixels(std::int32_t width, std::int32_t height)
         return nullptr;
     }
     const std::size_t bytes = count * sizeof(std::uint32_t);
-    void* memory = std::malloc(bytes);
+    void* memory = AllocateLarge(bytes);
     if (memory != nullptr) {
         std::memset(memory, 0xFF, bytes);
     }
