@@ -125,7 +125,7 @@ void InstallSilentTiffHandlers()
 
 Bitmap LoadTiffBitmap(const std::string& path)
 {
-    const TiffHandle tiff = OpenTiff(path);
+    TiffHandle tiff = OpenTiff(path);
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     if (tiff) {
@@ -142,6 +142,7 @@ Bitmap LoadTiffBitmap(const std::string& path)
     // The raster's first row is the image's bottom row, as in the Bitmap: libtiff writes straight
     // into it, going on past strips or tiles it cannot read.
     TIFFReadRGBAImage(tiff.get(), width, height, bitmap.Pixels(), 0);
+    tiff.reset();
     SwapRedBlue(bitmap.Width(), bitmap.Height(), bitmap.Pixels());
     return bitmap;
 }
