@@ -366,11 +366,14 @@ TEST_P(PngOutput, HoldsTheExactLayoutAndPixels)
     ExpectPixels(DecodePng(out), image, 0);
 }
 
-// A red pixel whose alpha must leave no trace; noise whose data needs many IDAT chunks and is
-// deflated in several bands; rows wider than the deflate window.
+// A red pixel whose alpha must leave no trace; noise whose data needs many IDAT chunks; rows that
+// repeat every 5 rows, so that the bands after the first lean on the rows before them; rows wider
+// than the deflate window whose pixels repeat every 1000, so that a band leans on the last 32 KiB
+// of the row before it.
 INSTANTIATE_TEST_SUITE_P(Images, PngOutput,
                          ::testing::Values(TiffImage{1, 1, Flat({255, 0, 0, 7}), true}, TiffImage{1024, 1024, Noise()},
-                                           TiffImage{12000, 90, Noise()}));
+                                           TiffImage{1000, 1200, [](int x, int y) { return Noise()(x, y % 5); }},
+                                           TiffImage{12000, 90, [](int x, int y) { return Noise()(x % 1000, y); }}));
 
 // --- What all four writers share ----------------------------------------------------------------
 
