@@ -4,7 +4,7 @@
 # Prints, per round and as medians, the wall and processor seconds of each side (decoder included),
 # their ratios, and the memory each side's encoder held.
 #
-#   bash bench/batch_bench.sh BUILD_DIR [ROUNDS]      e.g. bash bench/batch_bench.sh build-batch 3
+#   bash bench/batch_bench.sh BUILD_DIR [ROUNDS [jpeg|png|both]]   e.g. bash bench/batch_bench.sh build-batch 3
 #
 # The inputs are made once (tools/make_nef.py from the D1 sample's picture) and kept in
 # BUILD_DIR/bench-batch/in. On a shared, busy machine the processor seconds are the steadier figure.
@@ -13,6 +13,7 @@ cd "$(dirname "$0")/.."
 
 build=$(realpath "$1")
 rounds=${2:-3}
+which=${3:-both}
 bin=$build/bin
 samples=$(realpath ../shared/samples)
 make_nef=$(realpath ../shared/tools/make_nef.py)
@@ -88,6 +89,6 @@ report() {  # FORMAT_INDEX jpeg|png
 }
 
 echo "$files files of ${width}x$height, $rounds rounds, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
-report 0 jpeg
-report 3 png
+[ "$which" = png ] || report 0 jpeg
+[ "$which" = jpeg ] || report 3 png
 echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"
