@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 TConvertForm* ConvertForm = nullptr;
 
@@ -213,21 +214,21 @@ void TConvertForm::SetTabOrder()
     for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
-void TConvertForm::OnClick(QPushButton* button, void (TConvertForm::*handler)())
+void TConvertForm::OnClick(QPushButton* button, std::function<void()> handler)
 {
-    connect(button, &QPushButton::clicked, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    connect(button, &QPushButton::clicked, this, [this, handler = std::move(handler)] { Guarded(handler); });
 }
 
 void TConvertForm::ConnectHandlers()
 {
-    OnClick(AddButton, &TConvertForm::AddButtonClick);
-    OnClick(AddFolderButton, &TConvertForm::AddFolderButtonClick);
-    OnClick(RemoveButton, &TConvertForm::RemoveButtonClick);
-    OnClick(RemoveAllButton, &TConvertForm::RemoveAllButtonClick);
-    OnClick(PreviewButton, &TConvertForm::PreviewButtonClick);
-    OnClick(FolderButton, &TConvertForm::FolderButtonClick);
-    OnClick(ConvertButton, &TConvertForm::ConvertButtonClick);
-    OnClick(CloseButton, &TConvertForm::CloseButtonClick);
+    OnClick(AddButton, [this] { AddButtonClick(); });
+    OnClick(AddFolderButton, [this] { AddFolderButtonClick(); });
+    OnClick(RemoveButton, [this] { RemoveButtonClick(); });
+    OnClick(RemoveAllButton, [this] { RemoveAllButtonClick(); });
+    OnClick(PreviewButton, [this] { PreviewButtonClick(); });
+    OnClick(FolderButton, [this] { FolderButtonClick(); });
+    OnClick(ConvertButton, [this] { ConvertButtonClick(); });
+    OnClick(CloseButton, [this] { CloseButtonClick(); });
     connect(WebLabel, &LinkLabel::clicked, this, [this] { Guarded([this] { WebLabelClick(); }); });
 }
 

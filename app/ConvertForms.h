@@ -111,7 +111,7 @@ private:
     void CreateWebLabel();
     void SetTabOrder();
     void ConnectHandlers();
-    void OnClick(QPushButton* button, void (TConvertForm::*handler)());
+    void OnClick(QPushButton* button, std::function<void()> handler);
     // Runs a handler; what it raises is shown in an error box and goes no further.
     void Guarded(const std::function<void()>& handler);
     void SetWaitCursor(bool wait);
