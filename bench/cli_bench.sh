@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# quorvane-cli on ten 16-megapixel NEF files, against the same conversion by dcraw piped into cjpeg
+# (JPEG) or ImageMagick (PNG) two files at a time with xargs -P2, and -j 2 against -j 1; all in
+# turn, in one run, each the median of ROUNDS. Then the peak memory of the converter per job.
+#
+#   bash bench/cli_bench.sh BUILD_DIR [ROUNDS]      e.g. bash bench/cli_bench.sh build/release 3
+#
+# The NEF files are made once (tools/make_nef.py from the D1 sample's picture) and kept in
+# BUILD_DIR/bench-cli, with the outputs and the private temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=$(realpath "$1")
+rounds=${2:-3}
+samples=$(realpath ../shared/samples)
+make_nef=$(realpath ../shared/tools/make_nef.py)
+work=$build/bench-cli
+cli=$build/bin/quorvane-cli
+dcraw=$build/bin/dcraw
+magick=$(command -v /usr/bin/convert || command -v convert)
+width=4928
+height=3264
+files=10
+
+cmake --build "$build" --target quorvane-cli >/dev/null
+
+mkdir -p "$work/in"
+if [ ! -f "$work/in/DSC_$files.NEF" ]; then
+  echo "making $files NEF files of ${width}x$height ..."
+  cp "$samples/real/nikon-d1.NEF" "$work/d1.NEF"
+  "$dcraw" -T "$work/d1.NEF"
+  /usr/bin/python3 -c "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])" \
+    "$work/d1.tiff" "$work/d1.png"
+  /usr/bin/python3 "$make_nef" "$work/d1.png" "$work/in/DSC_1.NEF" $width $height
+  for i in $(seq 2 $files); do cp "$work/in/DSC_1.NEF" "$work/in/DSC_$i.NEF"; done
+fi
+export TMPDIR=$work
+
+# Seconds that a command takes, with a fresh output folder.
+seconds() {
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  local start end
+  start=$(date +%s.%N)
+  "$@" >/dev/null 2>&1
+  end=$(date +%s.%N)
+  echo "$end - $start" | bc
+}
+
+cli_jpeg_1() { "$cli" -q -j 1 -o "$work/out" "$work/in"; }
+cli_jpeg_2() { "$cli" -q -j 2 -o "$work/out" "$work/in"; }
+cli_png_2() { "$cli" -q -j 2 -f png -o "$work/out" "$work/in"; }
+pipe_jpeg() {
+  (cd "$work/in" && ls ./*.NEF | xargs -P2 -I{} sh -c "'$dcraw' -c {} | cjpeg -quality 100 > '$work/out/{}.jpg'")
+}
+pipe_png() {
+  (cd "$work/in" && ls ./*.NEF | xargs -P2 -I{} sh -c "'$dcraw' -c {} | '$magick' ppm:- -define png:compression-level=7 \
+     -define png:compression-filter=1 '$work/out/{}.png'")
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+runs=(cli_jpeg_1 cli_jpeg_2 pipe_jpeg cli_png_2 pipe_png)
+declare -A times
+for round in $(seq "$rounds"); do
+  for run in "${runs[@]}"; do times[$run]+="$(seconds $run) "; done
+  echo "round $round: ${runs[*]}" >&2
+done
+declare -A med
+for run in "${runs[@]}"; do med[$run]=$(echo "${times[$run]}" | tr ' ' '\n' | grep . | median); done
+
+# The converter's own peak memory (VmHWM; its decoders are processes of their own), sampled while
+# it runs, over one single-file run per job count.
+peak_mb() {
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  "$cli" -q "$@" -o "$work/out" "$work/in" &
+  local pid=$! peak=0 now
+  while now=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null); do
+    [ -n "$now" ] && [ "$now" -gt "$peak" ] && peak=$now
+    sleep 0.05
+  done
+  wait $pid
+  echo $((peak / 1024))
+}
+peak_1=$(peak_mb -j 1)
+peak_2=$(peak_mb -j 2)
+decoder_peak=$( { /usr/bin/time -f %M "$dcraw" -c "$work/in/DSC_1.NEF" >/dev/null; } 2>&1 | tail -1)
+bitmap_mb=$((width * height * 4 / 1048576))
+
+ratio() { echo "scale=2; $1 / $2" | bc; }
+echo
+echo "$files NEF files of ${width}x$height, $rounds rounds, $(nproc) cores; medians in seconds"
+echo
+echo "| what | quorvane-cli | reference | ratio |"
+echo "|---|---|---|---|"
+echo "| JPEG, -j 2 against -j 1 | ${med[cli_jpeg_2]} | ${med[cli_jpeg_1]} | $(ratio "${med[cli_jpeg_1]}" "${med[cli_jpeg_2]}")x faster |"
+echo "| JPEG, -j 2 against dcraw -c \| cjpeg -quality 100, xargs -P2 | ${med[cli_jpeg_2]} | ${med[pipe_jpeg]} | $(ratio "${med[cli_jpeg_2]}" "${med[pipe_jpeg]}")x its time |"
+echo "| PNG, -j 2 against dcraw -c \| convert (level 7, filter 1), xargs -P2 | ${med[cli_png_2]} | ${med[pipe_png]} | $(ratio "${med[cli_png_2]}" "${med[pipe_png]}")x its time |"
+echo
+echo "| peak memory of the converter process (JPEG) | MB |"
+echo "|---|---|"
+echo "| -j 1 | $peak_1 |"
+echo "| -j 2 | $peak_2 |"
+echo "| one Bitmap of ${width}x$height | $bitmap_mb |"
+echo "| one dcraw process (its own) | $((decoder_peak / 1024)) |"
