@@ -1,14 +1,11 @@
 #include <gif_lib.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -19,6 +16,7 @@
 #include "GifEncoder.h"
 #include "OctreeQuantizer.h"
 #include "TiffImaging.h"
+#include "fakes/ScratchFolder.h"
 
 static void PrintTo(const RgbColour& colour, std::ostream* out)
 {
@@ -64,8 +62,8 @@ struct DecodedGif {
 DecodedGif Decode(const std::string& path)
 {
     DecodedGif decoded;
-    std::ifstream file(path, std::ios::binary);
-    decoded.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadWholeFile(path);
+    decoded.bytes.assign(bytes.begin(), bytes.end());
 
     int error = 0;
     const auto close = [](GifFileType* gif) { DGifCloseFile(gif, nullptr); };
@@ -146,16 +144,7 @@ std::string CodeStreamFault(const std::vector<std::uint8_t>& bytes)
 
 class GifEncoderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = ::testing::TempDir() + "gif-encoder-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::string OutputPath() const { return (folder_ / "out.gif").string(); }
+    std::string OutputPath() const { return folder_.File("out.gif"); }
 
     DecodedGif EncodeAndDecode(const Bitmap& bitmap) const
     {
@@ -165,7 +154,7 @@ protected:
         return Decode(OutputPath());
     }
 
-    std::filesystem::path folder_;
+    ScratchFolder folder_;
 };
 
 TEST_F(GifEncoderTest, FlatColourHasOnePaletteEntryInAFixedLayout)
@@ -349,7 +338,7 @@ TEST_P(GifSideLimitTest, WritesOrRefuses)
         AtomicFile out(OutputPath());
         EXPECT_THROW(EncodeGif(bitmap, out), ImagingError);
     }
-    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+    EXPECT_TRUE(std::filesystem::is_empty(folder_.Path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, GifSideLimitTest,

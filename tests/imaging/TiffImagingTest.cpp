@@ -1,7 +1,7 @@
 #include "TiffImaging.h"
 
+#include "fakes/ScratchFolder.h"
 #include "imaging/TiffFixtures.h"
-#include "platform/ConstrainedFolders.h"
 
 #include <gtest/gtest.h>
 

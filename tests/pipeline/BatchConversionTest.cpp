@@ -6,6 +6,7 @@
 #include "TiffImaging.h"
 #include "WorkingFiles.h"
 #include "fakes/FakeConverterWindow.h"
+#include "fakes/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,35 +31,10 @@ const fs::path kLandscape = kSamples / "synthetic/landscape-640x424.NEF";
 const fs::path kPortrait = kSamples / "synthetic/portrait-rot90-640x424.NEF";
 const fs::path kUndecodable = kSamples / "bad/d70s-no-raw-data.nef";
 
-// A fresh folder of the test's own, removed at the end.
-class ScratchFolder {
-public:
-    ScratchFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-batch-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), pattern);
-        path_ = pattern;
-    }
-    ~ScratchFolder() { fs::remove_all(path_); }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteText(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
+    WriteWholeFile(path, text);
 }
 
 void CopyInto(const fs::path& source, const fs::path& target)
@@ -70,17 +43,10 @@ void CopyInto(const fs::path& source, const fs::path& target)
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
 }
 
-std::set<std::string> NamesIn(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 // Width and height from a BMP's header (bottom-up rows: a positive height).
-std::pair<std::int32_t, std::int32_t> BmpSize(const fs::path& path)
+std::pair<std::int32_t, std::int32_t> BmpSize(const std::string& path)
 {
-    const std::string bytes = ReadAll(path);
+    const std::string bytes = ReadWholeFile(path);
     if (bytes.size() < 26 || bytes.compare(0, 2, "BM") != 0) return {0, 0};
     const auto at = [&](std::size_t offset) {
         std::uint32_t value = 0;
@@ -160,10 +126,10 @@ TEST_P(BatchValidation, AnswersAndEndsBeforeAnyWork)
 {
     const ValidationCase& c = GetParam();
     ScratchFolder root;
-    const std::string r = root.Path().string();
-    fs::create_directories(root.Path() / "out");
-    WriteText(root.Path() / "file", "a file where a folder should be");
-    for (const std::string& name : c.existing) WriteText(root.Path() / "out" / name, "old output");
+    const std::string r = root.Path();
+    fs::create_directories(root.File("out"));
+    WriteText(root.File("file"), "a file where a folder should be");
+    for (const std::string& name : c.existing) WriteText(root.File("out/" + name), "old output");
 
     FakeConverterWindow window;
     for (int i = 0; i < c.rows; ++i) window.rows.push_back({std::string(1, static_cast<char>('a' + i)) + ".NEF", r + "/src/"});
@@ -183,8 +149,8 @@ TEST_P(BatchValidation, AnswersAndEndsBeforeAnyWork)
     EXPECT_TRUE(window.enabled_states.empty());
     EXPECT_TRUE(window.captions.empty());
     EXPECT_TRUE(window.shell_opened.empty());
-    EXPECT_EQ(NamesIn(root.Path() / "out"), std::set<std::string>(c.existing.begin(), c.existing.end()));
-    EXPECT_FALSE(fs::exists(root.Path() / "new"));
+    EXPECT_EQ(NamesIn(root.File("out")), std::set<std::string>(c.existing.begin(), c.existing.end()));
+    EXPECT_FALSE(fs::exists(root.File("new")));
 }
 
 const std::string kOverwriteB = "Some output files already exist, such as \"{root}/out/b.png\", do you want to overwrite it?";
@@ -226,7 +192,7 @@ protected:
         InstallSilentTiffHandlers();
         if (!fs::exists(kLandscape)) return;
         tiff_folder_ = new ScratchFolder;
-        const std::string raw = *tiff_folder_ / "picture.NEF";
+        const std::string raw = tiff_folder_->File("picture.NEF");
         CopyInto(kLandscape, raw);
         const auto pid = StartHiddenProcess({ProgramFolder() + "dcraw", "-T", raw});
         if (pid) WaitForProcess(*pid);
@@ -241,8 +207,8 @@ protected:
         if (tiff_folder_ == nullptr || !fs::exists(Tiff())) GTEST_SKIP() << "no decoded sample (" << kLandscape << ")";
         WriteText(Output(), "old output");
     }
-    static std::string Tiff() { return *tiff_folder_ / "picture.tiff"; }
-    std::string Output() const { return out_ / "picture.out"; }
+    static std::string Tiff() { return tiff_folder_->File("picture.tiff"); }
+    std::string Output() const { return out_.File("picture.out"); }
 
     static inline ScratchFolder* tiff_folder_ = nullptr;
     ScratchFolder out_;
@@ -252,12 +218,12 @@ TEST_P(OutputWriter, ReplacesAnOlderOutputEveryTime)
 {
     for (int time = 0; time < 2; ++time) {
         EXPECT_TRUE(WriteOutputFileChecked(GetParam().format_index, Tiff(), Output()));
-        EXPECT_EQ(ReadAll(Output()).substr(0, GetParam().magic.size()), GetParam().magic);
+        EXPECT_EQ(ReadWholeFile(Output()).substr(0, GetParam().magic.size()), GetParam().magic);
     }
     if (GetParam().format_index == 4) {
-        EXPECT_EQ(ReadAll(Output()), ReadAll(Tiff()));  // the decoder's TIFF itself
+        EXPECT_EQ(ReadWholeFile(Output()), ReadWholeFile(Tiff()));  // the decoder's TIFF itself
     }
-    EXPECT_EQ(NamesIn(out_.Path()), std::set<std::string>{"picture.out"});
+    EXPECT_EQ(out_.Names(), std::set<std::string>{"picture.out"});
 }
 
 TEST_P(OutputWriter, AFailedWriteLeavesTheOlderOutputAndDoesNotCount)
@@ -268,18 +234,18 @@ TEST_P(OutputWriter, AFailedWriteLeavesTheOlderOutputAndDoesNotCount)
         written = WriteOutputFileChecked(GetParam().format_index, Tiff(), Output());
     }
     EXPECT_FALSE(written);
-    EXPECT_EQ(ReadAll(Output()), "old output");
-    EXPECT_EQ(NamesIn(out_.Path()), std::set<std::string>{"picture.out"});
+    EXPECT_EQ(ReadWholeFile(Output()), "old output");
+    EXPECT_EQ(out_.Names(), std::set<std::string>{"picture.out"});
 }
 
 TEST_P(OutputWriter, AnUnreadableTiffWritesNothing)
 {
-    WriteText(out_ / "broken.tiff", "not a picture");
-    EXPECT_FALSE(WriteOutputFileChecked(GetParam().format_index, out_ / "missing.tiff", Output()));
+    WriteText(out_.File("broken.tiff"), "not a picture");
+    EXPECT_FALSE(WriteOutputFileChecked(GetParam().format_index, out_.File("missing.tiff"), Output()));
     if (GetParam().format_index != 4) {
-        EXPECT_FALSE(WriteOutputFileChecked(GetParam().format_index, out_ / "broken.tiff", Output()));
+        EXPECT_FALSE(WriteOutputFileChecked(GetParam().format_index, out_.File("broken.tiff"), Output()));
     }
-    EXPECT_EQ(ReadAll(Output()), "old output");
+    EXPECT_EQ(ReadWholeFile(Output()), "old output");
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OutputWriter,
@@ -301,15 +267,15 @@ protected:
     void SetUp() override
     {
         if (!SamplesPresent()) GTEST_SKIP() << "samples absent: " << kSamples;
-        fs::create_directories(root_.Path() / "out");
-        window_.folder_text = root_ / "out";
+        fs::create_directories(root_.File("out"));
+        window_.folder_text = root_.File("out");
     }
     void AddRow(const fs::path& sample, const std::string& folder, const std::string& name)
     {
-        CopyInto(sample, root_.Path() / folder / name);
-        window_.rows.push_back({name, (root_.Path() / folder).string() + "/"});
+        CopyInto(sample, root_.File(folder + "/" + name));
+        window_.rows.push_back({name, root_.File(folder) + "/"});
     }
-    std::string Out(const std::string& name) const { return root_ / ("out/" + name); }
+    std::string Out(const std::string& name) const { return root_.File("out/" + name); }
 
     ScratchFolder root_;
     FakeConverterWindow window_ = WindowOnDecoder();
@@ -330,7 +296,7 @@ TEST_F(Batch, TwoSourcesOfOneNameShareTheOutputAndBothCount)
     EXPECT_TRUE(window_.errors.empty());
     EXPECT_EQ(window_.informations, std::vector<std::string>{"Successfully convert 2 file(s)."});
     EXPECT_EQ(window_.shell_opened, std::vector<std::string>{Out("shot.bmp")});
-    EXPECT_EQ(NamesIn(root_.Path() / "out"), std::set<std::string>{"shot.bmp"});
+    EXPECT_EQ(NamesIn(root_.File("out")), std::set<std::string>{"shot.bmp"});
     EXPECT_EQ(BmpSize(Out("shot.bmp")), std::make_pair(424, 640));  // the later, portrait source
     EXPECT_EQ(window_.captions, (std::vector<std::string>{"Quorvane - Converting shot.NEF",
                                                           "Quorvane - Converting shot.NEF", "Quorvane"}));
@@ -350,9 +316,9 @@ TEST_F(Batch, DecoderFailureAtTheThirdOfFiveEndsTheBatch)
 
     window_.ConvertButtonClick();
 
-    EXPECT_EQ(NamesIn(root_.Path() / "out"), (std::set<std::string>{"r1.jpg", "r2.jpg"}));
+    EXPECT_EQ(NamesIn(root_.File("out")), (std::set<std::string>{"r1.jpg", "r2.jpg"}));
     ASSERT_EQ(window_.errors.size(), 1u);  // the decoder run's own report
-    EXPECT_NE(window_.errors[0].find(root_ / "src/r3.nef"), std::string::npos) << window_.errors[0];
+    EXPECT_NE(window_.errors[0].find(root_.File("src/r3.nef")), std::string::npos) << window_.errors[0];
     EXPECT_TRUE(window_.informations.empty());
     EXPECT_TRUE(window_.shell_opened.empty());
     EXPECT_EQ(window_.captions.back(), "Quorvane");
@@ -381,27 +347,20 @@ TEST_F(Batch, AnOlderOutputThatWasNotReplacedIsReportedNotCounted)
     full.reset();
 
     EXPECT_EQ(window_.errors, std::vector<std::string>{"Failed to create the output file from \"" +
-                                                      (root_ / "src/land.NEF") + "\"."});
-    EXPECT_EQ(ReadAll(Out("land.jpg")), "old output");
+                                                      root_.File("src/land.NEF") + "\"."});
+    EXPECT_EQ(ReadWholeFile(Out("land.jpg")), "old output");
     EXPECT_EQ(window_.informations, std::vector<std::string>{"Successfully convert 1 file(s)."});
     EXPECT_EQ(window_.shell_opened, std::vector<std::string>{Out("port.jpg")});
-    EXPECT_EQ(NamesIn(root_.Path() / "out"), (std::set<std::string>{"land.jpg", "port.jpg"}));
+    EXPECT_EQ(NamesIn(root_.File("out")), (std::set<std::string>{"land.jpg", "port.jpg"}));
 }
 
 TEST_F(Batch, AWorkingFolderThatCannotBeMadeLeavesTheWindowIdle)
 {
     AddRow(kLandscape, "src", "land.NEF");
-    WriteText(root_.Path() / "tmp", "a file where the temporary folder should be");
-    const char* saved = std::getenv("TMPDIR");
-    const std::string saved_value = saved ? saved : "";
-    setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
-
-    EXPECT_THROW(window_.ConvertButtonClick(), std::system_error);
-
-    if (saved) {
-        setenv("TMPDIR", saved_value.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
+    WriteText(root_.File("tmp"), "a file where the temporary folder should be");
+    {
+        const ScopedTmpdir tmpdir(root_.File("tmp"));
+        EXPECT_THROW(window_.ConvertButtonClick(), std::system_error);
     }
     EXPECT_EQ(window_.enabled_states, (std::vector<bool>{false, true}));
     EXPECT_EQ(window_.captions, std::vector<std::string>{"Quorvane"});

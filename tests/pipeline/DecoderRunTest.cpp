@@ -5,6 +5,7 @@
 #include "ProgramFolder.h"
 #include "WorkingFiles.h"
 #include "fakes/FakeConverterWindow.h"
+#include "fakes/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <optional>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -31,19 +28,6 @@ const std::string kFailedToConvert = "Failed to convert.";
 std::string Unreadable(const std::string& source)
 {
     return "Failed to open the file \"" + source + "\", unknown format or damaged.";
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
 }
 
 // The delivered decoder, beside this test program.
@@ -62,7 +46,7 @@ void InstallFakeDecoder(const std::string& folder, const std::string& body)
     for (std::size_t i = 0; i < kDecoderIdentityPositions.size(); ++i)
         script[1024 + kDecoderIdentityPositions[i]] = static_cast<char>(kDecoderIdentityBytes[i]);
     const std::string path = folder + kDecoderFileName;
-    WriteFile(path, script);
+    WriteWholeFile(path, script);
     fs::permissions(path, fs::perms::owner_all);
 }
 
@@ -71,22 +55,9 @@ class DecoderFolders : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "decoder-run-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        program_ = root_ + "/Program Files ü/Quorvane 1.0/";
         fs::create_directories(program_);
         fs::create_directories(root_ + "/temp folder été");
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        setenv("TMPDIR", (root_ + "/temp folder été").c_str(), 1);
         window_.App_Path = program_;
-    }
-    void TearDown() override
-    {
-        if (root_.empty()) return;  // skipped before SetUp
-        if (saved_) setenv("TMPDIR", saved_->c_str(), 1);
-        else unsetenv("TMPDIR");
-        fs::remove_all(root_);
     }
 
     // What a caller does before RunDecoder: fresh names, the source copied in.
@@ -97,11 +68,12 @@ protected:
         window.Source_File = source;
         CopyFileReplacing(source, window.Temp_File);
     }
-    std::string Args() const { return ReadFile(program_ + "args"); }
+    std::string Args() const { return ReadWholeFile(program_ + "args"); }
 
-    std::string root_;
-    std::string program_;
-    std::optional<std::string> saved_;
+    ScratchFolder scratch_;
+    const std::string root_ = scratch_.Path();
+    const std::string program_ = root_ + "/Program Files ü/Quorvane 1.0/";
+    ScopedTmpdir tmpdir_{root_ + "/temp folder été"};
     FakeConverterWindow window_;
 };
 
@@ -142,9 +114,9 @@ TEST_P(BrokenDecoder, OneBoxThenACorrectedDecoderPasses)
 std::function<void(const std::string&)> WithWrongByte(std::size_t which)
 {
     return [which](const std::string& path) {
-        std::string bytes = ReadFile(DeliveredDecoder());
+        std::string bytes = ReadWholeFile(DeliveredDecoder());
         bytes[1024 + kDecoderIdentityPositions[which]] ^= 0x01;
-        WriteFile(path, bytes);
+        WriteWholeFile(path, bytes);
     };
 }
 
@@ -152,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
     Plants, BrokenDecoder,
     ::testing::ValuesIn(std::vector<BrokenDecoderCase>{
         {"Missing", [](const std::string&) {}},
-        {"Empty", [](const std::string& path) { WriteFile(path, ""); }},
-        {"OneByteShort", [](const std::string& path) { WriteFile(path, ReadFile(DeliveredDecoder()).substr(0, 2047)); }},
+        {"Empty", [](const std::string& path) { WriteWholeFile(path, ""); }},
+        {"OneByteShort", [](const std::string& path) { WriteWholeFile(path, ReadWholeFile(DeliveredDecoder()).substr(0, 2047)); }},
         {"FirstByteWrong", WithWrongByte(0)},
         {"SecondByteWrong", WithWrongByte(1)},
         {"ThirdByteWrong", WithWrongByte(2)},
@@ -162,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
          [](const std::string& path) {
              std::string bytes(2048, '\0');
              for (std::size_t i = 0; i < 4; ++i) bytes[kDecoderIdentityPositions[i]] = static_cast<char>(kDecoderIdentityBytes[i]);
-             WriteFile(path, bytes);
+             WriteWholeFile(path, bytes);
          }},
         // Tests run as root, for whom no mode bit forbids reading: these cannot be read as files.
         {"FolderAtThePath", [](const std::string& path) { fs::create_directory(path); }},
@@ -251,14 +223,14 @@ TEST_P(FakeRun, JudgesByTheTiffAloneAndPumpsTwice)
     ASSERT_TRUE(window_.CheckDecoder());
     const std::string source = root_ + "/Photos ø/DSC_0001.NEF";
     fs::create_directory(root_ + "/Photos ø");
-    WriteFile(source, "raw");
+    WriteWholeFile(source, "raw");
     PrepareRun(window_, source);
 
     EXPECT_EQ(window_.RunDecoder(), GetParam().result);
     EXPECT_EQ(window_.errors, GetParam().result ? std::vector<std::string>{} : std::vector<std::string>{Unreadable(source)});
     EXPECT_EQ(window_.pumps, 2);
     EXPECT_TRUE(FileExists(window_.Temp_File)) << "the callers remove the source copy";
-    EXPECT_EQ(ReadFile(window_.Temp_File), "raw");
+    EXPECT_EQ(ReadWholeFile(window_.Temp_File), "raw");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -349,7 +321,7 @@ TEST_F(DecoderFolders, CommandLinesUpTo512CharactersRun)
         window.App_Path = FolderForLineLength(root_ + "/" + std::to_string(total), total, window.Temp_File);
         ASSERT_TRUE(ForceDirectories(window.App_Path));
         InstallFakeDecoder(window.App_Path, "printf 'II*\\000' > \"$tiff\"");
-        WriteFile(window.Temp_File, "raw");
+        WriteWholeFile(window.Temp_File, "raw");
         fs::remove(window.Temp_TIFF);
 
         const bool runs = total <= kMaxCommandLine;
@@ -389,7 +361,7 @@ TEST_P(RealDecoder, RendersATiff)
     PrepareRun(window_, std::string(QUORVANE_SAMPLES_DIR) + "/" + GetParam().file);
     ASSERT_TRUE(window_.RunDecoder()) << ::testing::PrintToString(window_.errors);
     EXPECT_TRUE(window_.errors.empty());
-    EXPECT_EQ(ReadFile(window_.Temp_TIFF).substr(0, 4), std::string("II*\0", 4));
+    EXPECT_EQ(ReadWholeFile(window_.Temp_TIFF).substr(0, 4), std::string("II*\0", 4));
     window_.DeleteTempFiles();
     EXPECT_FALSE(fs::exists(window_.Temp_TIFF));
 }

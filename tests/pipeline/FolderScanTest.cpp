@@ -1,9 +1,10 @@
 #include "FolderScan.h"
 
+#include "fakes/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,14 +64,6 @@ INSTANTIATE_TEST_SUITE_P(Names, HasNefExtensionTest,
 // A temporary folder tree, removed at the end of each test.
 class FolderScanTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "folderscan-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     void MakeFile(const std::string& relative) const
     {
         fs::create_directories((root_ / relative).parent_path());
@@ -99,7 +92,8 @@ protected:
         return found;
     }
 
-    fs::path root_;
+    ScratchFolder scratch_;
+    const fs::path root_ = scratch_.Path();
 };
 
 TEST_F(FolderScanTest, TakesNefFilesInAnyLetterCaseAndNothingElse)

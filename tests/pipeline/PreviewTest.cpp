@@ -3,15 +3,11 @@
 #include "ProgramFolder.h"
 #include "WorkingFiles.h"
 #include "fakes/FakeConverterWindow.h"
+#include "fakes/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -73,12 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- The preview on the real decoder ----
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Width and height from a JPEG's frame header; 0 x 0 when there is none.
 PictureSize JpegSize(const std::string& bytes)
 {
@@ -97,7 +87,7 @@ public:
     PictureSize LoadPreviewPicture(const std::string& path) override
     {
         FakeConverterWindow::LoadPreviewPicture(path);
-        const PictureSize size = JpegSize(ReadAll(path));
+        const PictureSize size = JpegSize(ReadWholeFile(path));
         if (size.width == 0) throw std::runtime_error("not a JPEG picture: " + path);
         return size;
     }
@@ -207,20 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PreviewRun, AWorkingFolderThatCannotBeMadeLeavesTheWindowIdle)
 {
     window_.selected_row = 0;
-    const fs::path blocker = fs::temp_directory_path() / ("quorvane-preview-blocker-" + std::to_string(getpid()));
-    std::ofstream(blocker) << "a file where the temporary folder should be";
-    const char* saved = std::getenv("TMPDIR");
-    const std::string saved_value = saved ? saved : "";
-    setenv("TMPDIR", blocker.c_str(), 1);
-
-    EXPECT_THROW(window_.PreviewButtonClick(), std::system_error);
-
-    if (saved) {
-        setenv("TMPDIR", saved_value.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
+    const ScratchFolder scratch;
+    const std::string blocker = scratch.File("blocker");
+    WriteWholeFile(blocker, "a file where the temporary folder should be");
+    {
+        const ScopedTmpdir tmpdir(blocker);
+        EXPECT_THROW(window_.PreviewButtonClick(), std::system_error);
     }
-    fs::remove(blocker);
     EXPECT_EQ(window_.enabled_states, (std::vector<bool>{false, true}));
     ExpectListMode();
 }

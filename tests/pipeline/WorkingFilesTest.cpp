@@ -2,6 +2,7 @@
 
 #include "TempFolder.h"
 #include "fakes/FakeConverterWindow.h"
+#include "fakes/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <regex>
 #include <system_error>
 
@@ -103,20 +102,6 @@ INSTANTIATE_TEST_SUITE_P(Formats, OutputNameTable,
 // A scratch $TMPDIR, restored afterwards, and a window whose fields name files in it.
 class ScratchTemp : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "working-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        setenv("TMPDIR", root_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (saved_) setenv("TMPDIR", saved_->c_str(), 1);
-        else unsetenv("TMPDIR");
-        fs::remove_all(root_);
-    }
     std::string Private() const { return root_ + "/quorvane-" + std::to_string(geteuid()) + "/"; }
     std::size_t Placeholders() const
     {
@@ -128,8 +113,9 @@ protected:
         return count;
     }
 
-    std::string root_;
-    std::optional<std::string> saved_;
+    ScratchFolder scratch_;
+    const std::string root_ = scratch_.Path();
+    ScopedTmpdir tmpdir_{root_};
 };
 
 using TempFileName = ScratchTemp;

@@ -1,5 +1,7 @@
 #include "FileSystem.h"
 
+#include "fakes/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,29 +17,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh folder per test, removed afterwards; path() ends without a separator.
-class ScratchFolder : public ::testing::Test {
+// A fresh folder per test, removed afterwards; root_ ends without a separator.
+class InScratchFolder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "fs-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    std::string Path(const std::string& name) const { return root_ + "/" + name; }
+    std::string Path(const std::string& name) const { return scratch_.File(name); }
     std::string Write(const std::string& name, const std::string& contents) const
     {
-        std::ofstream(Path(name), std::ios::binary) << contents;
+        WriteWholeFile(Path(name), contents);
         return Path(name);
     }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
 
-    std::string root_;
+    ScratchFolder scratch_;
+    const std::string root_ = scratch_.Path();
 };
 
 // Builds one kind of entry at a path in the scratch folder.
@@ -71,7 +62,7 @@ struct ExistenceCase {
 
 void PrintTo(const ExistenceCase& c, std::ostream* out) { *out << c.label; }
 
-class Existence : public ScratchFolder, public ::testing::WithParamInterface<ExistenceCase> {};
+class Existence : public InScratchFolder, public ::testing::WithParamInterface<ExistenceCase> {};
 
 TEST_P(Existence, TellsFilesFromFolders)
 {
@@ -93,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Existence,
                          }),
                          [](const auto& info) { return std::string(info.param.label); });
 
-using CopyFile = ScratchFolder;
+using CopyFile = InScratchFolder;
 
 TEST_F(CopyFile, ReplacesALongerTargetByteForByte)
 {
@@ -102,15 +93,15 @@ TEST_F(CopyFile, ReplacesALongerTargetByteForByte)
     const std::string from = Write("source.nef", contents);
     const std::string to = Write("target.nef", std::string(contents.size() + 5000, 'z'));
     ASSERT_TRUE(CopyFileReplacing(from, to));
-    EXPECT_EQ(Read(to), contents);
-    EXPECT_EQ(Read(from), contents);
+    EXPECT_EQ(ReadWholeFile(to), contents);
+    EXPECT_EQ(ReadWholeFile(from), contents);
 }
 
 TEST_F(CopyFile, CopiesAnEmptyFile)
 {
     const std::string to = Write("target", "old");
     ASSERT_TRUE(CopyFileReplacing(Write("empty", ""), to));
-    EXPECT_EQ(Read(to), "");
+    EXPECT_EQ(ReadWholeFile(to), "");
 }
 
 TEST_F(CopyFile, CopiesAcrossFileSystems)
@@ -119,7 +110,7 @@ TEST_F(CopyFile, CopiesAcrossFileSystems)
     const std::string from = Write("source", std::string(100000, 'q'));
     const std::string to = "/dev/shm/" + fs::path(root_).filename().string() + "-copy";
     const bool copied = CopyFileReplacing(from, to);
-    const std::string result = Read(to);
+    const std::string result = ReadWholeFile(to);
     fs::remove(to);
     ASSERT_TRUE(copied);
     EXPECT_EQ(result, std::string(100000, 'q'));
@@ -133,7 +124,7 @@ TEST_F(CopyFile, OntoItselfFailsAndKeepsTheFile)
     EXPECT_FALSE(CopyFileReplacing(from, from));
     EXPECT_FALSE(CopyFileReplacing(from, Path("alias.nef")));
     EXPECT_FALSE(CopyFileReplacing(Path("hard.nef"), from));
-    EXPECT_EQ(Read(from), "raw data");
+    EXPECT_EQ(ReadWholeFile(from), "raw data");
 }
 
 TEST_F(CopyFile, FailuresReportFalseAndLeaveNoPartialTarget)
@@ -164,7 +155,7 @@ TEST_F(CopyFile, AFifoAtEitherEndFailsAtOnce)
     EXPECT_TRUE(fs::is_fifo(Path("pipe")));
 }
 
-using DeleteFile = ScratchFolder;
+using DeleteFile = InScratchFolder;
 
 TEST_F(DeleteFile, RemovesFilesAndLinksButNoFolders)
 {
@@ -188,7 +179,7 @@ struct ForceCase {
 
 void PrintTo(const ForceCase& c, std::ostream* out) { *out << c.relative; }
 
-class Force : public ScratchFolder, public ::testing::WithParamInterface<ForceCase> {};
+class Force : public InScratchFolder, public ::testing::WithParamInterface<ForceCase> {};
 
 TEST_P(Force, CreatesEveryMissingParent)
 {
@@ -222,7 +213,7 @@ struct SizeCase {
 
 void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.size << " bytes"; }
 
-class Size32 : public ScratchFolder, public ::testing::WithParamInterface<SizeCase> {};
+class Size32 : public InScratchFolder, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(Size32, ReturnsTheSizeOrRaisesOverflow)
 {
@@ -251,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Size32,
                          }),
                          [](const auto& info) { return std::string(info.param.label); });
 
-using Size32Errors = ScratchFolder;
+using Size32Errors = InScratchFolder;
 
 TEST_F(Size32Errors, CarryTheSystemsErrorCode)
 {
@@ -271,7 +262,7 @@ TEST_F(Size32Errors, CarryTheSystemsErrorCode)
     EXPECT_EQ(FileSize32(Path("pipe")), 0);  // opens without waiting for a writer
 }
 
-using Enumerate = ScratchFolder;
+using Enumerate = InScratchFolder;
 
 TEST_F(Enumerate, GivesEveryEntryAndCountsLinksToFoldersAsFolders)
 {
@@ -302,7 +293,7 @@ TEST_F(Enumerate, AMissingFolderOrAFileFails)
     EXPECT_FALSE(visited);
 }
 
-using Identity = ScratchFolder;
+using Identity = InScratchFolder;
 
 TEST_F(Identity, SameFolderWhateverThePath)
 {

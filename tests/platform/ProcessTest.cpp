@@ -1,5 +1,7 @@
 #include "Process.h"
 
+#include "fakes/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,14 +21,6 @@ namespace {
 
 class HiddenProcess : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "process-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
     // Runs a shell script as the child (the shell is the program here, not a go-between) and
     // returns what it wrote to "$1".
     std::string RunScript(const std::string& script, std::vector<std::string> more = {})
@@ -39,13 +33,11 @@ protected:
         if (!pid) return {};
         const int status = WaitForProcess(*pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        std::ifstream in(out);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return ReadWholeFile(out);
     }
 
-    std::string root_;
+    ScratchFolder scratch_;
+    const std::string root_ = scratch_.Path();
 };
 
 TEST_F(HiddenProcess, StandardHandlesAreOnDevNull)

@@ -1,5 +1,7 @@
 #include "TempFolder.h"
 
+#include "fakes/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <regex>
 #include <set>
 #include <system_error>
@@ -25,24 +26,11 @@ namespace {
 // A scratch folder that stands in as $TMPDIR; the previous value comes back afterwards.
 class TempDirSet : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "temp-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        if (const char* old = std::getenv("TMPDIR")) saved_ = old;
-        setenv("TMPDIR", root_.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (saved_) setenv("TMPDIR", saved_->c_str(), 1);
-        else unsetenv("TMPDIR");
-        fs::remove_all(root_);
-    }
     std::string Private() const { return root_ + "/quorvane-" + std::to_string(geteuid()); }
 
-    std::string root_;
-    std::optional<std::string> saved_;
+    ScratchFolder scratch_;
+    const std::string root_ = scratch_.Path();
+    ScopedTmpdir tmpdir_{root_};
 };
 
 mode_t ModeOf(const std::string& path)
