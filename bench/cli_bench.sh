@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # quorvane-cli on ten 16-megapixel NEF files, against the same conversion by dcraw piped into cjpeg
 # (JPEG) or ImageMagick (PNG) two files at a time with xargs -P2, and -j 2 against -j 1; all in
-# turn, in one run, each the median of ROUNDS. Then the peak memory of the converter per job.
+# turn, in one run, each the median of ROUNDS (wall time, and processor time of all processes).
+# Then the peak memory of the converter per job.
 #
-#   bash bench/cli_bench.sh BUILD_DIR [ROUNDS]      e.g. bash bench/cli_bench.sh build/release 3
+#   bash bench/cli_bench.sh BUILD_DIR [ROUNDS]      e.g. bash bench/cli_bench.sh build/release 5
 #
 # The NEF files are made once (tools/make_nef.py from the D1 sample's picture) and kept in
 # BUILD_DIR/bench-cli, with the outputs and the private temporary folder.
@@ -11,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=$(realpath "$1")
-rounds=${2:-3}
+rounds=${2:-5}
 samples=$(realpath ../shared/samples)
 make_nef=$(realpath ../shared/tools/make_nef.py)
 work=$build/bench-cli
@@ -36,14 +37,11 @@ if [ ! -f "$work/in/DSC_$files.NEF" ]; then
 fi
 export TMPDIR=$work
 
-# Seconds that a command takes, with a fresh output folder.
+# "wall processor" seconds that a command takes, with a fresh output folder.
 seconds() {
   rm -rf "$work/out" && mkdir -p "$work/out"
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc
+  /usr/bin/time -f "%e %U %S" -o "$work/time" bash -c "$(declare -f "$1"); $1" >/dev/null 2>&1
+  awk '{ print $1, $2 + $3 }' "$work/time"
 }
 
 cli_jpeg_1() { "$cli" -q -j 1 -o "$work/out" "$work/in"; }
@@ -59,20 +57,31 @@ pipe_png() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+export cli dcraw magick work
 runs=(cli_jpeg_1 cli_jpeg_2 pipe_jpeg cli_png_2 pipe_png)
-declare -A times
+declare -A walls cpus
 for round in $(seq "$rounds"); do
-  for run in "${runs[@]}"; do times[$run]+="$(seconds $run) "; done
+  for run in "${runs[@]}"; do
+    read -r wall cpu < <(seconds $run)
+    walls[$run]+="$wall "
+    cpus[$run]+="$cpu "
+  done
   echo "round $round: ${runs[*]}" >&2
 done
-declare -A med
-for run in "${runs[@]}"; do med[$run]=$(echo "${times[$run]}" | tr ' ' '\n' | grep . | median); done
+declare -A med cpu
+for run in "${runs[@]}"; do
+  med[$run]=$(echo "${walls[$run]}" | tr ' ' '\n' | grep . | median)
+  cpu[$run]=$(echo "${cpus[$run]}" | tr ' ' '\n' | grep . | median)
+done
 
 # The converter's own peak memory (VmHWM; its decoders are processes of their own), sampled while
-# it runs, over one single-file run per job count.
+# it converts two of the files. With two jobs it holds two pictures only while both write at once.
+mkdir -p "$work/two"
+ln -sf ../in/DSC_1.NEF "$work/two/DSC_1.NEF"
+ln -sf ../in/DSC_2.NEF "$work/two/DSC_2.NEF"
 peak_mb() {
   rm -rf "$work/out" && mkdir -p "$work/out"
-  "$cli" -q "$@" -o "$work/out" "$work/in" &
+  "$cli" -q "$@" -o "$work/out" "$work/two" &
   local pid=$! peak=0 now
   while now=$(awk '/VmHWM/ { print $2 }' "/proc/$pid/status" 2>/dev/null); do
     [ -n "$now" ] && [ "$now" -gt "$peak" ] && peak=$now
@@ -83,22 +92,26 @@ peak_mb() {
 }
 peak_1=$(peak_mb -j 1)
 peak_2=$(peak_mb -j 2)
+peak_png=$(peak_mb -j 1 -f png)
+peak_gif=$(peak_mb -j 1 -f gif)
 decoder_peak=$( { /usr/bin/time -f %M "$dcraw" -c "$work/in/DSC_1.NEF" >/dev/null; } 2>&1 | tail -1)
 bitmap_mb=$((width * height * 4 / 1048576))
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
 echo
-echo "$files NEF files of ${width}x$height, $rounds rounds, $(nproc) cores; medians in seconds"
+echo "$files NEF files of ${width}x$height, $rounds rounds, $(nproc) cores; medians in seconds (wall, processor)"
 echo
-echo "| what | quorvane-cli | reference | ratio |"
+echo "| what | quorvane-cli | reference | wall ratio |"
 echo "|---|---|---|---|"
-echo "| JPEG, -j 2 against -j 1 | ${med[cli_jpeg_2]} | ${med[cli_jpeg_1]} | $(ratio "${med[cli_jpeg_1]}" "${med[cli_jpeg_2]}")x faster |"
-echo "| JPEG, -j 2 against dcraw -c \| cjpeg -quality 100, xargs -P2 | ${med[cli_jpeg_2]} | ${med[pipe_jpeg]} | $(ratio "${med[cli_jpeg_2]}" "${med[pipe_jpeg]}")x its time |"
-echo "| PNG, -j 2 against dcraw -c \| convert (level 7, filter 1), xargs -P2 | ${med[cli_png_2]} | ${med[pipe_png]} | $(ratio "${med[cli_png_2]}" "${med[pipe_png]}")x its time |"
+echo "| JPEG, -j 2 against -j 1 | ${med[cli_jpeg_2]} (${cpu[cli_jpeg_2]}) | ${med[cli_jpeg_1]} (${cpu[cli_jpeg_1]}) | $(ratio "${med[cli_jpeg_1]}" "${med[cli_jpeg_2]}")x faster |"
+echo "| JPEG, -j 2 against dcraw -c \| cjpeg -quality 100, xargs -P2 | ${med[cli_jpeg_2]} (${cpu[cli_jpeg_2]}) | ${med[pipe_jpeg]} (${cpu[pipe_jpeg]}) | $(ratio "${med[cli_jpeg_2]}" "${med[pipe_jpeg]}")x its time |"
+echo "| PNG, -j 2 against dcraw -c \| convert (level 7, filter 1), xargs -P2 | ${med[cli_png_2]} (${cpu[cli_png_2]}) | ${med[pipe_png]} (${cpu[pipe_png]}) | $(ratio "${med[cli_png_2]}" "${med[pipe_png]}")x its time |"
 echo
-echo "| peak memory of the converter process (JPEG) | MB |"
+echo "| peak memory of the converter process | MB |"
 echo "|---|---|"
-echo "| -j 1 | $peak_1 |"
-echo "| -j 2 | $peak_2 |"
+echo "| JPEG, -j 1 | $peak_1 |"
+echo "| JPEG, -j 2 | $peak_2 |"
+echo "| PNG, -j 1 | $peak_png |"
+echo "| GIF, -j 1 | $peak_gif |"
 echo "| one Bitmap of ${width}x$height | $bitmap_mb |"
 echo "| one dcraw process (its own) | $((decoder_peak / 1024)) |"
