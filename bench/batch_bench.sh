@@ -15,25 +15,15 @@ build=$(realpath "$1")
 rounds=${2:-3}
 which=${3:-both}
 bin=$build/bin
-samples=$(realpath ../shared/samples)
-make_nef=$(realpath ../shared/tools/make_nef.py)
+source bench/camera_nef.sh
 work=$build/bench-batch
 files=10
-width=4928
-height=3264
 
 cmake --build "$build" --target batch_bench >/dev/null
 
 mkdir -p "$work/in"
-if [ ! -f "$work/in/shot$files.NEF" ]; then
-  echo "making $files NEFs of ${width}x$height ..."
-  cp "$samples/real/nikon-d1.NEF" "$work/d1.NEF"
-  dcraw -T "$work/d1.NEF"
-  /usr/bin/python3 -c "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])" \
-    "$work/d1.tiff" "$work/d1.png"
-  /usr/bin/python3 "$make_nef" "$work/d1.png" "$work/in/shot1.NEF" $width $height
-  for i in $(seq 2 $files); do cp "$work/in/shot1.NEF" "$work/in/shot$i.NEF"; done
-fi
+make_camera_nef "$work/in/shot1.NEF"
+for i in $(seq 2 $files); do cp -n "$work/in/shot1.NEF" "$work/in/shot$i.NEF"; done
 inputs=("$work"/in/shot*.NEF)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -85,10 +75,10 @@ report() {  # FORMAT_INDEX jpeg|png
   printf '%s medians: wall quorvane %.2f s / pipe %.2f s = %.3f; cpu quorvane %.2f s / pipe %.2f s = %.3f\n' \
     "$2" "$mow" "$mtw" "$(echo "$mow / $mtw" | bc -l)" "$moc" "$mtc" "$(echo "$moc / $mtc" | bc -l)"
   printf '%s memory: quorvane held %d KB beyond the idle window = %.2f bytes/pixel (one image is 4 bytes/pixel = %d KB); pipe encoder peak %d KB\n' \
-    "$2" "$mom" "$(echo "$mom * 1024 / ($width * $height)" | bc -l)" $((width * height * 4 / 1024)) "$mtm"
+    "$2" "$mom" "$(echo "$mom * 1024 / ($camera_width * $camera_height)" | bc -l)" $((camera_width * camera_height * 4 / 1024)) "$mtm"
 }
 
-echo "$files files of ${width}x$height, $rounds rounds, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$files files of ${camera_width}x$camera_height, $rounds rounds, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$which" = png ] || report 0 jpeg
 [ "$which" = jpeg ] || report 3 png
 echo "load at the end $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -13,28 +13,18 @@ cd "$(dirname "$0")/.."
 
 build=$(realpath "$1")
 rounds=${2:-5}
-samples=$(realpath ../shared/samples)
-make_nef=$(realpath ../shared/tools/make_nef.py)
+source bench/camera_nef.sh
 work=$build/bench-cli
 cli=$build/bin/quorvane-cli
 dcraw=$build/bin/dcraw
 magick=$(command -v /usr/bin/convert || command -v convert)
-width=4928
-height=3264
 files=10
 
 cmake --build "$build" --target quorvane-cli >/dev/null
 
 mkdir -p "$work/in"
-if [ ! -f "$work/in/DSC_$files.NEF" ]; then
-  echo "making $files NEF files of ${width}x$height ..."
-  cp "$samples/real/nikon-d1.NEF" "$work/d1.NEF"
-  "$dcraw" -T "$work/d1.NEF"
-  /usr/bin/python3 -c "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])" \
-    "$work/d1.tiff" "$work/d1.png"
-  /usr/bin/python3 "$make_nef" "$work/d1.png" "$work/in/DSC_1.NEF" $width $height
-  for i in $(seq 2 $files); do cp "$work/in/DSC_1.NEF" "$work/in/DSC_$i.NEF"; done
-fi
+make_camera_nef "$work/in/DSC_1.NEF"
+for i in $(seq 2 $files); do cp -n "$work/in/DSC_1.NEF" "$work/in/DSC_$i.NEF"; done
 export TMPDIR=$work
 
 # "wall processor" seconds that a command takes, with a fresh output folder.
@@ -95,11 +85,11 @@ peak_2=$(peak_mb -j 2)
 peak_png=$(peak_mb -j 1 -f png)
 peak_gif=$(peak_mb -j 1 -f gif)
 decoder_peak=$( { /usr/bin/time -f %M "$dcraw" -c "$work/in/DSC_1.NEF" >/dev/null; } 2>&1 | tail -1)
-bitmap_mb=$((width * height * 4 / 1048576))
+bitmap_mb=$((camera_width * camera_height * 4 / 1048576))
 
 ratio() { echo "scale=2; $1 / $2" | bc; }
 echo
-echo "$files NEF files of ${width}x$height, $rounds rounds, $(nproc) cores; medians in seconds (wall, processor)"
+echo "$files NEF files of ${camera_width}x$camera_height, $rounds rounds, $(nproc) cores; medians in seconds (wall, processor)"
 echo
 echo "| what | quorvane-cli | reference | wall ratio |"
 echo "|---|---|---|---|"
@@ -113,5 +103,5 @@ echo "| JPEG, -j 1 | $peak_1 |"
 echo "| JPEG, -j 2 | $peak_2 |"
 echo "| PNG, -j 1 | $peak_png |"
 echo "| GIF, -j 1 | $peak_gif |"
-echo "| one Bitmap of ${width}x$height | $bitmap_mb |"
+echo "| one Bitmap of ${camera_width}x$camera_height | $bitmap_mb |"
 echo "| one dcraw process (its own) | $((decoder_peak / 1024)) |"

@@ -18,11 +18,8 @@ cd "$(dirname "$0")/.."
 
 build=$(realpath "$1")
 rounds=${2:-5}
-samples=$(realpath ../shared/samples)
-make_nef=$(realpath ../shared/tools/make_nef.py)
+source bench/camera_nef.sh
 work=$build/bench-writers
-width=4928
-height=3264
 convert=convert
 [ -x /usr/bin/convert ] && convert=/usr/bin/convert
 
@@ -33,10 +30,8 @@ mkdir -p "$work"
 tiff=$work/shot.tiff
 ppm=$work/shot.ppm
 if [ ! -f "$tiff" ] || [ ! -f "$ppm" ]; then
-  echo "making a ${width}x$height TIFF ..."
-  dcraw -T -c "$samples/real/nikon-d1.NEF" >"$work/d1.tiff"
-  "$convert" "$work/d1.tiff" "$work/d1.png"
-  /usr/bin/python3 "$make_nef" "$work/d1.png" "$work/shot.NEF" $width $height
+  echo "making a ${camera_width}x$camera_height TIFF ..."
+  make_camera_nef "$work/shot.NEF"
   dcraw -T "$work/shot.NEF"
   "$convert" "$tiff" -depth 8 "$ppm"
 fi
@@ -70,7 +65,7 @@ compare() {
     'BEGIN { printf "%-10s %6.2f %6.2f %6.2fx %7s | %6.2f %6.2f | %5.0f %5.0f\n", n, ot, tt, ot / tt, t, oc, tc, op / 1024, tp / 1024 }'
 }
 
-echo "$(basename "$tiff") (${width}x$height, $(stat -c %s "$tiff") bytes), $rounds rounds, $(nproc) cores"
+echo "$(basename "$tiff") (${camera_width}x$camera_height, $(stat -c %s "$tiff") bytes), $rounds rounds, $(nproc) cores"
 echo "medians, ours against the reference tool: wall seconds, ratio, processor seconds, peak MiB"
 printf "%-10s %6s %6s %7s %7s | %6s %6s | %5s %5s\n" writer wall wall ratio target cpu cpu MiB MiB
 printf "%-10s %6s %6s %7s %7s | %6s %6s | %5s %5s\n" "" ours theirs "" "" ours theirs ours theirs
